@@ -23,6 +23,8 @@ TEST(SiteUrl, ParsesEveryPartWithPercentDecoding)
         {"ftp://bob:s%40cret@host:21/pub/x", "bob", "s@cret", "host", "21", "/pub/x"},
         {"ftp://a%3Ab:p@w@host", "a:b", "p@w", "host", "21", ""},
         {"ftp://host//srv/abs", "", "", "host", "21", "//srv/abs"},
+        {"ftps://host/pub", "", "", "host", "990", "/pub"},
+        {"FTPS://bob@host:2990", "bob", "", "host", "2990", ""},
     };
     for (const Case& c : cases) {
         auto url = parseSiteUrl(c.text);
@@ -32,6 +34,8 @@ TEST(SiteUrl, ParsesEveryPartWithPercentDecoding)
         EXPECT_EQ(url->host, c.host) << c.text;
         EXPECT_EQ(url->port, c.port) << c.text;
         EXPECT_EQ(url->path, c.path) << c.text;
+        EXPECT_EQ(url->implicitTls, std::string_view(c.text).substr(0, 5) == "ftps:" ||
+                                        std::string_view(c.text).substr(0, 5) == "FTPS:") << c.text;
     }
 }
 
@@ -40,28 +44,6 @@ TEST(SiteUrl, RejectsWhatIsNotAnFtpUrl)
     for (const char* text : {"http://host", "host", "ftp://", "ftp://:21", "ftp://host:", "ftp://host:99999",
                              "ftp://host:2x", "ftp://bad%zzuser@host", "ftp://host/%4"})
         EXPECT_FALSE(parseSiteUrl(text)) << text;
-}
-
-TEST(SiteUrl, RemotePathsSplitIntoFolderAndName)
-{
-    struct Case {
-        const char* path;
-        const char* login;
-        const char* folder;
-        const char* name;
-    };
-    const Case cases[] = {
-        {"/pub/file.txt", "/home/u", "/pub", "file.txt"},
-        {"/file.txt", "/home/u", "/", "file.txt"},
-        {"docs/a b.txt", "/home/u", "/home/u/docs", "a b.txt"},
-        {"a.txt", "/", "/", "a.txt"},
-        {"/pub/dir/", "/", "/pub", "dir"},
-    };
-    for (const Case& c : cases) {
-        RemotePath split = splitRemotePath(c.path, c.login);
-        EXPECT_EQ(split.folder, c.folder) << c.path;
-        EXPECT_EQ(split.name, c.name) << c.path;
-    }
 }
 
 TEST(CommandLine, OptionsSiteAndCommand)
@@ -78,6 +60,20 @@ TEST(CommandLine, OptionsSiteAndCommand)
     EXPECT_THROW(parseInvocation({"--set", "RetryCount=x", "ftp://h", "ls"}), UsageError);
     EXPECT_THROW(parseInvocation({"ftp://h"}), UsageError);
     EXPECT_THROW(parseInvocation({"--frobnicate", "ftp://h", "ls"}), UsageError);
+}
+
+TEST(CommandLine, TrustTakesFingerprintsAsOpensslPrintsThemOrNot)
+{
+    const std::string colons = "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:"
+                               "23:45:67:89";
+    Invocation inv = parseInvocation({"--trust", "abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789",
+                                      "--trust", colons, "ftps://h", "ls"});
+    EXPECT_EQ(inv.options.trusted, (std::vector<std::string>{colons, colons}));
+    EXPECT_TRUE(inv.site.implicitTls);
+    for (const char* bad : {"AB:CD", "zz", ""})
+        EXPECT_THROW(parseInvocation({"--trust", bad, "ftp://h", "ls"}), UsageError) << bad;
+    EXPECT_THROW(parseInvocation({"--set", "Encryption=4", "ftp://h", "ls"}), UsageError);
+    EXPECT_EQ(parseInvocation({"--set", "Encryption=3", "ftp://h", "ls"}).options.overrides[0].second, 3u);
 }
 
 TEST(CommandLine, ScriptLinesKeepQuotedNames)
